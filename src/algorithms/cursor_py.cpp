@@ -1,0 +1,542 @@
+// The Python-visible Cursor: an iterator over a resumable search's items as
+// NetworkX's objects, made by CoreGraph.bfs_cursor, dfs_cursor and
+// component_cursor.
+//
+// Each item is produced when asked for. Items are computed in batches that
+// start small and double (capped), so the first items cost little and the
+// whole sequence costs one search. Before each item the cursor looks at the
+// caches it watches: a graph changed through NetworkX's methods has lost the
+// marker put there when the call began, and the cursor then stops (raising
+// StopIteration) with `changed` set, so that the caller continues with
+// NetworkX's own loop from `state()`. The cursor keeps the CoreGraph it
+// searches alive; one call at a time may use it (others raise "Already
+// borrowed").
+#include "algorithms/cursor_py.hpp"
+
+#include "algorithms/cursor.hpp"
+#include "graph/core_graph_py.hpp"
+#include "lib/args.hpp"
+#include "lib/entry.hpp"
+#include "lib/errors.hpp"
+#include "lib/pyref.hpp"
+#include "lib/results.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace fennel::py {
+
+namespace {
+
+// The root position of a cursor whose items have no caller's object.
+constexpr Node NO_ROOT = 0xFFFFFFFFu;
+
+enum class Kind : std::uint8_t { BfsEdges, BfsFlipped, BfsLayers, DfsEdges, DfsNodes, Components };
+
+// The first batch, and the cap that keeps a batch's scratch bounded.
+constexpr std::size_t FIRST_BATCH = 16;
+constexpr std::size_t MAX_BATCH = std::size_t{1} << 16;
+
+struct Search {
+    Kind kind;
+    std::unique_ptr<BfsCursor> bfs;
+    std::unique_ptr<DfsCursor> dfs;
+    std::unique_ptr<ComponentCursor> components;
+    std::vector<BfsEdge> edges;  // the current batch
+    std::vector<DfsStep> steps;
+    std::size_t read = 0;
+    std::size_t budget = FIRST_BATCH;
+    std::size_t yielded = 0;
+    BfsEdge last_edge{};
+    DfsStep last_step{};
+    Node last_start = 0;
+    bool changed = false;
+};
+
+struct PyCursor {
+    PyObject_HEAD
+    Search* search;
+    PyObject* graph;  // the CoreGraph whose rows are searched
+    PyObject* nodes;  // tuple: the object of each position
+    PyObject* root;   // the object handed out for `root_at` (the caller's source)
+    PyObject* watch;  // tuple of (cache, key, marker), or None
+    Node root_at;
+    std::atomic<bool> borrowed;
+};
+
+PyTypeObject* g_type = nullptr;
+
+PyCursor* as_cursor(PyObject* self) { return reinterpret_cast<PyCursor*>(self); }
+
+PyObject* object_at(const PyCursor* c, Node v) { return v == c->root_at ? c->root : PyTuple_GET_ITEM(c->nodes, v); }
+
+class Borrow {
+public:
+    explicit Borrow(std::atomic<bool>& flag) : flag_(flag) {
+        bool expected = false;
+        held_ = flag_.compare_exchange_strong(expected, true, std::memory_order_acquire);
+        if (!held_) PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+    }
+    ~Borrow() {
+        if (held_) flag_.store(false, std::memory_order_release);
+    }
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::atomic<bool>& flag_;
+    bool held_;
+};
+
+// 1 while every watched cache still holds its marker, 0 once one lost it,
+// -1 with an exception set.
+int unchanged(const PyCursor* c) {
+    if (c->watch == Py_None) return 1;
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(c->watch); ++i) {
+        PyObject* entry = PyTuple_GET_ITEM(c->watch, i);
+        PyObject* found = nullptr;
+        if (PyDict_GetItemRef(PyTuple_GET_ITEM(entry, 0), PyTuple_GET_ITEM(entry, 1), &found) < 0) return -1;
+        const bool same = found == PyTuple_GET_ITEM(entry, 2);
+        Py_XDECREF(found);
+        if (!same) return 0;
+    }
+    return 1;
+}
+
+// A pair of objects. Like CPython's collector, which stops tracking a tuple
+// once none of its items can be part of a cycle, the pair is untracked from
+// the start when neither item is tracked: a long traversal would otherwise
+// fill the young generation with pairs and trigger full collections.
+PyObject* pair(PyObject* first, PyObject* second) {
+    PyObject* tuple = PyTuple_Pack(2, first, second);
+    if (tuple != nullptr && !PyObject_GC_IsTracked(first) && !PyObject_GC_IsTracked(second)) {
+        PyObject_GC_UnTrack(tuple);
+    }
+    return tuple;
+}
+
+PyObject* component_set(const PyCursor* c, std::span<const Node> part) {
+    PyObject* set = PySet_New(nullptr);
+    if (set == nullptr) return nullptr;
+    for (Node v : part) {
+        if (PySet_Add(set, PyTuple_GET_ITEM(c->nodes, v)) < 0) {
+            Py_DECREF(set);
+            return nullptr;
+        }
+    }
+    return set;
+}
+
+// Refills the batch when it is used up; false once the search is over.
+bool refill(Search& s) {
+    const bool bfs = s.kind == Kind::BfsEdges || s.kind == Kind::BfsFlipped;
+    if (s.read < (bfs ? s.edges.size() : s.steps.size())) return true;
+    s.read = 0;
+    {
+        Detached detached;
+        if (bfs) {
+            s.edges.clear();
+            s.bfs->advance(s.budget, s.edges);
+        } else {
+            s.steps.clear();
+            s.dfs->advance(s.budget, s.steps);
+        }
+    }
+    s.budget = std::min(2 * s.budget, MAX_BATCH);
+    return bfs ? !s.edges.empty() : !s.steps.empty();
+}
+
+PyObject* next_item(PyCursor* c) {
+    Search& s = *c->search;
+    if (s.kind == Kind::Components) {
+        std::span<const Node> part;
+        {
+            Detached detached;
+            part = s.components->next();
+        }
+        if (part.empty()) return nullptr;
+        s.last_start = part[0];
+        ++s.yielded;
+        return component_set(c, part);
+    }
+    if (!refill(s)) return nullptr;
+    ++s.yielded;
+    if (s.kind == Kind::BfsEdges || s.kind == Kind::BfsFlipped) {
+        const BfsEdge& e = s.last_edge = s.edges[s.read++];
+        PyObject* parent = object_at(c, e.parent);
+        PyObject* child = object_at(c, e.child);
+        return s.kind == Kind::BfsEdges ? pair(parent, child) : pair(child, parent);
+    }
+    const DfsStep& step = s.last_step = s.steps[s.read++];
+    if (s.kind == Kind::DfsEdges) return pair(object_at(c, step.parent), object_at(c, step.node));
+    return Py_NewRef(object_at(c, step.node));
+}
+
+PyObject* iternext(PyObject* self) {
+    return guarded([&]() -> PyObject* {
+        PyCursor* c = as_cursor(self);
+        Borrow borrow(c->borrowed);
+        if (!borrow.held()) return nullptr;
+        Search& s = *c->search;
+        if (s.changed || s.kind == Kind::BfsLayers) return nullptr;
+        const int same = unchanged(c);
+        if (same < 0) return nullptr;
+        if (same == 0) {
+            s.changed = true;
+            return nullptr;
+        }
+        return next_item(c);
+    });
+}
+
+PyObject* to_objects(const PyCursor* c, std::span<const Node> positions) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(positions.size()));
+    if (list == nullptr) return nullptr;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), Py_NewRef(object_at(c, positions[i])));
+    }
+    return list;
+}
+
+PyObject* next_layer(PyObject* self, Args&) {
+    PyCursor* c = as_cursor(self);
+    Borrow borrow(c->borrowed);
+    if (!borrow.held()) return nullptr;
+    Search& s = *c->search;
+    if (s.kind != Kind::BfsLayers) return PyErr_Format(PyExc_TypeError, "not a layer cursor");
+    std::span<const Node> layer;
+    {
+        Detached detached;
+        layer = s.bfs->next_level();
+    }
+    return to_objects(c, layer);
+}
+
+// Where NetworkX's loop stands after the last item handed out (see the
+// method's docstring); None before the first.
+PyObject* state(PyObject* self, Args&) {
+    PyCursor* c = as_cursor(self);
+    Borrow borrow(c->borrowed);
+    if (!borrow.held()) return nullptr;
+    const Search& s = *c->search;
+    if (s.yielded == 0 && s.kind != Kind::BfsLayers) Py_RETURN_NONE;
+    switch (s.kind) {
+        case Kind::BfsEdges:
+        case Kind::BfsFlipped: {
+            const BfsCursor& b = *s.bfs;
+            // The edges handed out discovered the queue's entries after the root.
+            const auto seen = b.order().first(s.yielded + 1);
+            const std::size_t head = s.last_edge.parent_at;
+            const std::uint32_t depth = b.level(seen[head]);
+            std::size_t level_end = head + 1;
+            while (level_end < seen.size() && b.level(seen[level_end]) == depth) ++level_end;
+            return tuple_from([&] { return to_list(seen); }, [&] { return PyLong_FromSize_t(head); },
+                              [&] { return PyLong_FromUnsignedLong(s.last_edge.slot + 1); },
+                              [&] { return PyLong_FromSize_t(level_end); },
+                              [&] { return PyLong_FromUnsignedLong(depth); });
+        }
+        case Kind::BfsLayers:
+            return to_list(s.bfs->order());
+        case Kind::DfsEdges:
+        case Kind::DfsNodes: {
+            const DfsCursor& d = *s.dfs;
+            const auto stack = d.stack_above(s.last_step.node);
+            std::vector<Node> frames;
+            std::vector<std::uint32_t> positions;
+            for (const auto& [node, position] : stack) {
+                frames.push_back(node);
+                positions.push_back(position);
+            }
+            return tuple_from([&] { return to_list(d.order().first(s.last_step.visited)); },
+                              [&] { return PyLong_FromUnsignedLong(s.last_step.node); },
+                              [&] { return to_list(frames); }, [&] { return to_list(positions); });
+        }
+        case Kind::Components:
+            return tuple_from([&] { return to_list(s.components->order()); },
+                              [&] { return PyLong_FromUnsignedLong(s.last_start); });
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* changed(PyObject* self, Args&) {
+    PyCursor* c = as_cursor(self);
+    Borrow borrow(c->borrowed);
+    if (!borrow.held()) return nullptr;
+    return PyBool_FromLong(c->search->changed);
+}
+
+PyObject* expanded(PyObject* self, Args&) {
+    PyCursor* c = as_cursor(self);
+    Borrow borrow(c->borrowed);
+    if (!borrow.held()) return nullptr;
+    const Search& s = *c->search;
+    const std::size_t done = s.bfs ? s.bfs->expanded() : s.dfs ? s.dfs->expanded() : s.components->expanded();
+    return PyLong_FromSize_t(done);
+}
+
+constexpr auto NEXT_LAYER =
+    method("next_layer", next_layer, "The next breadth-first layer as a list of objects; empty once done.");
+constexpr auto STATE =
+    method("state", state,
+           "Where NetworkX's loop stands after the last item (None before the first):\n"
+           "breadth-first edges `(seen, head, position, level_end, depth)`: the queue\n"
+           "so far, the entry being expanded and the position after the last child in\n"
+           "its row, where its level ends in the queue, and that level; layers: the\n"
+           "nodes seen; depth-first `(visited, node, stack, positions)`: the nodes\n"
+           "visited before the last item's node (every node, after a finish), that\n"
+           "node, and the stack above it with each row's position; components\n"
+           "`(seen, start)`.");
+constexpr auto CHANGED =
+    method("changed", changed, "Whether the iteration stopped because a watched graph changed.");
+constexpr auto EXPANDED = method("expanded", expanded, "Rows the search has read to their end (its work so far).");
+
+PyMethodDef* methods() {
+    static PyMethodDef table[] = {row<NEXT_LAYER>(), row<STATE>(), row<CHANGED>(), row<EXPANDED>(),
+                                  {nullptr, nullptr, 0, nullptr}};
+    return table;
+}
+
+void dealloc(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+    PyObject_GC_UnTrack(self);
+    PyCursor* c = as_cursor(self);
+    delete c->search;
+    Py_CLEAR(c->graph);
+    Py_CLEAR(c->nodes);
+    Py_CLEAR(c->root);
+    Py_CLEAR(c->watch);
+    c->borrowed.~atomic();
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+int traverse(PyObject* self, visitproc visit, void* arg) {
+    PyCursor* c = as_cursor(self);
+    Py_VISIT(Py_TYPE(self));
+    Py_VISIT(c->graph);
+    Py_VISIT(c->nodes);
+    Py_VISIT(c->root);
+    Py_VISIT(c->watch);
+    return 0;
+}
+
+// Only the watched caches can close a cycle (a cache may hold anything);
+// the graph, the node tuple and the root stay until deallocation, since the
+// search reads the graph's rows and the items are made from the others.
+int clear(PyObject* self) {
+    Py_CLEAR(as_cursor(self)->watch);
+    as_cursor(self)->watch = Py_NewRef(Py_None);
+    return 0;
+}
+
+// A new cursor over `search`, or nullptr with an exception set.
+PyObject* wrap(std::unique_ptr<Search> search, PyObject* graph, PyObject* nodes, Node root_at, PyObject* root,
+               PyObject* watch) {
+    PyCursor* c = PyObject_GC_New(PyCursor, g_type);
+    if (c == nullptr) return nullptr;
+    c->search = search.release();
+    c->graph = Py_NewRef(graph);
+    c->nodes = Py_NewRef(nodes);
+    c->root = Py_NewRef(root);
+    c->watch = Py_NewRef(watch);
+    c->root_at = root_at;
+    new (&c->borrowed) std::atomic<bool>(false);
+    PyObject_GC_Track(reinterpret_cast<PyObject*>(c));
+    return reinterpret_cast<PyObject*>(c);
+}
+
+// The shared keyword arguments: `nodes` (a tuple, one object per node),
+// `root` (the object for `root_at`, default its node) and `watch` (None or a
+// tuple of (dict, key, marker) triples).
+struct Objects {
+    PyObject* nodes = nullptr;
+    PyObject* root = nullptr;
+    PyObject* watch = Py_None;
+};
+
+bool missing(Args& a, std::size_t i) { return !a.given(i) || a[i] == Py_None; }
+
+bool objects(const CoreGraph& g, Args& a, std::size_t nodes_at, std::size_t root_at, std::size_t watch_at,
+             Node root, Objects& out) {
+    if (missing(a, nodes_at)) {
+        PyErr_SetString(PyExc_TypeError, "nodes is required");
+        return false;
+    }
+    if (!a.tuple(nodes_at, out.nodes)) return false;
+    if (static_cast<Count>(PyTuple_GET_SIZE(out.nodes)) != g.n) {
+        PyErr_SetString(PyExc_ValueError, "nodes must hold one object per node");
+        return false;
+    }
+    out.root = root < g.n ? PyTuple_GET_ITEM(out.nodes, root) : Py_None;
+    if (root_at != SIZE_MAX && !missing(a, root_at)) out.root = a[root_at];
+    if (!missing(a, watch_at)) {
+        PyObject* watch = a[watch_at];
+        bool ok = PyTuple_Check(watch);
+        for (Py_ssize_t i = 0; ok && i < PyTuple_GET_SIZE(watch); ++i) {
+            PyObject* entry = PyTuple_GET_ITEM(watch, i);
+            ok = PyTuple_Check(entry) && PyTuple_GET_SIZE(entry) == 3 && PyDict_Check(PyTuple_GET_ITEM(entry, 0));
+        }
+        if (!ok) {
+            PyErr_SetString(PyExc_TypeError, "watch must be None or a tuple of (dict, key, marker) triples");
+            return false;
+        }
+        out.watch = watch;
+    }
+    return true;
+}
+
+// The string argument i, or `fallback` when absent.
+bool name_or(Args& a, std::size_t i, const char* fallback, std::string& out) {
+    if (!a.given(i)) {
+        out = fallback;
+        return true;
+    }
+    return a.string(i, out);
+}
+
+bool kind_named(Args& a, std::size_t i, std::initializer_list<std::pair<const char*, Kind>> names, Kind& out) {
+    std::string name;
+    if (!name_or(a, i, names.begin()->first, name)) return false;
+    for (const auto& [text, kind] : names) {
+        if (name == text) {
+            out = kind;
+            return true;
+        }
+    }
+    PyErr_Format(PyExc_ValueError, "unknown kind %s", name.c_str());
+    return false;
+}
+
+PyObject* bfs_cursor(PyObject* self, Args& a) {
+    std::vector<Node> roots;
+    std::int64_t depth_limit;
+    bool reverse = false;
+    Kind kind;
+    if (!a.positions(0, roots) || !a.integer(1, depth_limit) || !a.flag(2, reverse) ||
+        !kind_named(a, 5, {{"edges", Kind::BfsEdges}, {"flipped", Kind::BfsFlipped}, {"layers", Kind::BfsLayers}},
+                    kind)) {
+        return nullptr;
+    }
+    const CoreGraph& g = graph_of(self);
+    if (roots.empty() || !g.sources_or_all(roots).ok()) return raise(index_error());
+    std::vector<std::uint8_t> seen(g.n, 0);
+    for (Node r : roots) {
+        if (seen[r]++) return PyErr_Format(PyExc_ValueError, "roots must be distinct");
+    }
+    Objects obj;
+    if (!objects(g, a, 3, 4, 6, roots[0], obj)) return nullptr;
+    auto view = g.path_adj(std::nullopt, reverse);
+    if (!view.ok()) return raise(view.error());
+    auto search = std::make_unique<Search>();
+    search->kind = kind;
+    const std::uint32_t max_level =
+        kind == Kind::BfsLayers ? BfsCursor::UNREACHED : static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+                                                              depth_limit, 0, BfsCursor::UNREACHED));
+    search->bfs = std::make_unique<BfsCursor>(*view.value().adj, roots, max_level);
+    return wrap(std::move(search), self, obj.nodes, roots[0], obj.root, obj.watch);
+}
+
+PyObject* dfs_cursor(PyObject* self, Args& a) {
+    std::optional<std::vector<Node>> starts;
+    std::int64_t depth_limit;
+    Kind kind = Kind::DfsNodes;
+    std::string events;
+    if (!a.optional_positions(0, starts) || !a.integer(1, depth_limit) || !name_or(a, 4, "forward", events)) {
+        return nullptr;
+    }
+    DfsEvents which;
+    if (events == "forward") {
+        which = DfsEvents::Forward;
+        kind = Kind::DfsEdges;
+    } else if (events == "preorder") {
+        which = DfsEvents::Preorder;
+    } else if (events == "postorder") {
+        which = DfsEvents::Postorder;
+    } else {
+        return PyErr_Format(PyExc_ValueError, "unknown events %s", events.c_str());
+    }
+    const CoreGraph& g = graph_of(self);
+    auto list = g.sources_or_all(starts);
+    if (!list.ok()) return raise(list.error());
+    const Node root = starts && !starts->empty() ? (*starts)[0] : NO_ROOT;
+    Objects obj;
+    if (!objects(g, a, 2, 3, 5, root, obj)) return nullptr;
+    // The stack never holds more than n nodes, so a larger limit is no limit.
+    const auto limit = static_cast<std::uint32_t>(std::clamp<std::int64_t>(depth_limit, 1, g.n + std::int64_t{1}));
+    auto search = std::make_unique<Search>();
+    search->kind = kind;
+    search->dfs = std::make_unique<DfsCursor>(g.succ, std::move(list.value()), limit, which);
+    return wrap(std::move(search), self, obj.nodes, root, obj.root, obj.watch);
+}
+
+PyObject* component_cursor(PyObject* self, Args& a) {
+    bool weak = false;
+    if (!a.flag(0, weak)) return nullptr;
+    const CoreGraph& g = graph_of(self);
+    Objects obj;
+    if (!objects(g, a, 1, SIZE_MAX, 2, NO_ROOT, obj)) return nullptr;
+    const Csr* back = nullptr;
+    if (weak && g.directed) {
+        auto exact = g.path_adj(std::nullopt, true);
+        if (!exact.ok()) return raise(exact.error());
+        back = exact.value().adj;
+    }
+    auto search = std::make_unique<Search>();
+    search->kind = Kind::Components;
+    search->components = std::make_unique<ComponentCursor>(g.succ, back);
+    return wrap(std::move(search), self, obj.nodes, NO_ROOT, obj.root, obj.watch);
+}
+
+constexpr auto BFS_CURSOR =
+    method("bfs_cursor", bfs_cursor,
+           "A Cursor over a breadth-first search from the distinct `roots`, levels\n"
+           "below `depth_limit` expanded: tree edges as object pairs (`items=\"edges\"`),\n"
+           "the same as (child, parent) (`\"flipped\"`), or whole layers read with\n"
+           "`next_layer` (`\"layers\"`, no limit). `reverse` follows in-edges in exact\n"
+           "order; `root` is the object handed out for the first root.",
+           "roots", "depth_limit", "reverse=False", "*nodes=None", "*root=None", "*items='edges'", "*watch=None");
+constexpr auto DFS_CURSOR =
+    method("dfs_cursor", dfs_cursor,
+           "A Cursor over a depth-first search from `starts` (every node if None):\n"
+           "tree edges as object pairs (`events=\"forward\"`), or nodes in preorder or\n"
+           "postorder. Nodes at depth `depth_limit` are not entered.",
+           "starts", "depth_limit", "*nodes=None", "*root=None", "*events='forward'", "*watch=None");
+constexpr auto COMPONENT_CURSOR =
+    method("component_cursor", component_cursor,
+           "A Cursor over the connected components as sets (weakly connected ones,\n"
+           "in-rows in exact order, with `weak`), one search per component.",
+           "weak=False", "*nodes=None", "*watch=None");
+
+}  // namespace
+
+std::vector<PyMethodDef> cursor_methods() { return {row<BFS_CURSOR>(), row<DFS_CURSOR>(), row<COMPONENT_CURSOR>()}; }
+
+PyObject* create_cursor_type(PyObject* module) {
+    PyType_Slot slots[] = {
+        {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+        {Py_tp_traverse, reinterpret_cast<void*>(traverse)},
+        {Py_tp_clear, reinterpret_cast<void*>(clear)},
+        {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
+        {Py_tp_iternext, reinterpret_cast<void*>(iternext)},
+        {Py_tp_methods, methods()},
+        {Py_tp_doc, const_cast<char*>("A resumable search handing out NetworkX's items one at a time.")},
+        {0, nullptr},
+    };
+    PyType_Spec spec = {
+        "fennel._core.Cursor",
+        sizeof(PyCursor),
+        0,
+        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE,
+        slots,
+    };
+    PyObject* type = PyType_FromModuleAndSpec(module, &spec, nullptr);
+    if (type != nullptr && g_type == nullptr) g_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
+    return type;
+}
+
+}  // namespace fennel::py
