@@ -20,19 +20,9 @@ PyObject* generations(const CoreGraph& g, const std::optional<TupleRef>& nodes) 
     return detached([&] { return fennel::generations(g.succ, g.in_rows()); },
                     [&](const Generations& found) {
                         auto part = [&](std::size_t k) -> PyObject* {
-                            const std::size_t start = found.bounds[k];
-                            PyObject* list = PyList_New(static_cast<Py_ssize_t>(found.bounds[k + 1] - start));
-                            if (list == nullptr) return nullptr;
-                            for (std::size_t i = start; i < found.bounds[k + 1]; ++i) {
-                                const Node v = found.order[i];
-                                PyObject* item = nodes ? Py_NewRef(PyTuple_GET_ITEM(nodes->obj, v)) : to_python(v);
-                                if (item == nullptr) {
-                                    Py_DECREF(list);
-                                    return nullptr;
-                                }
-                                PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i - start), item);
-                            }
-                            return list;
+                            const auto level = std::span<const Node>(found.order)
+                                                   .subspan(found.bounds[k], found.bounds[k + 1] - found.bounds[k]);
+                            return nodes ? objects_list(&PyTuple_GET_ITEM(nodes->obj, 0), level) : to_list(level);
                         };
                         return tuple_from([&] { return list_from(found.bounds.size() - 1, part); },
                                           [&] { return to_python(found.has_cycle); });

@@ -117,10 +117,28 @@ void refill(Search& s) {
     s.budget = std::min(2 * s.budget, MAX_BATCH);
 }
 
+// The objects of later items are read at random (a node's slot in the node
+// tuple, then the object, whose count the item's reference changes): each
+// slot is fetched some items ahead of its object, the object ahead of its item.
+constexpr std::size_t AHEAD = 8;
+
+void fetch_ahead(const PyCursor* c, Node slot_of, Node object_of) {
+    PyObject* const* objects = &PyTuple_GET_ITEM(c->nodes, 0);
+    __builtin_prefetch(objects + slot_of);
+    __builtin_prefetch(objects[object_of]);
+}
+
 // The batch's next item as NetworkX's objects.
 PyObject* batch_item(PyCursor* c) {
     Search& s = *c->search;
     ++s.yielded;
+    if (s.read + 2 * AHEAD < batch_size(s)) {
+        if (breadth_first(s)) {
+            fetch_ahead(c, s.edges[s.read + 2 * AHEAD].child, s.edges[s.read + AHEAD].child);
+        } else {
+            fetch_ahead(c, s.steps[s.read + 2 * AHEAD].node, s.steps[s.read + AHEAD].node);
+        }
+    }
     if (breadth_first(s)) {
         const BfsEdge& e = s.last_edge = s.edges[s.read++];
         PyObject* parent = object_at(c, e.parent);
@@ -169,11 +187,16 @@ PyObject* iternext(PyObject* self) {
     });
 }
 
+
+// A layer's objects: the root's position is handed out as the caller's object.
 PyObject* to_objects(const PyCursor* c, std::span<const Node> positions) {
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(positions.size()));
+    PyObject* list = objects_list(&PyTuple_GET_ITEM(c->nodes, 0), positions);
     if (list == nullptr) return nullptr;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), Py_NewRef(object_at(c, positions[i])));
+        if (positions[i] != c->root_at) continue;
+        PyObject* node = PyList_GET_ITEM(list, i);
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), Py_NewRef(c->root));
+        Py_DECREF(node);
     }
     return list;
 }

@@ -114,6 +114,24 @@ PyObject* list_from(std::size_t count, Make&& make) {
     return list;
 }
 
+// [objects[positions[i]] for every i] as a new list. The objects are read
+// at random (each reference changes its object's count): each one's slot in
+// `objects` is fetched some items ahead of the object, the object ahead of
+// its item.
+template <class Index>
+PyObject* objects_list(PyObject* const* objects, std::span<const Index> positions) {
+    constexpr std::size_t AHEAD = 8;
+    const std::size_t n = positions.size();
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+    if (list == nullptr) return nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * AHEAD < n) __builtin_prefetch(objects + positions[i + 2 * AHEAD]);
+        if (i + AHEAD < n) __builtin_prefetch(objects[positions[i + AHEAD]]);
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), Py_NewRef(objects[positions[i]]));
+    }
+    return list;
+}
+
 // {keys[i]: make(i)} for every item of the tuple `keys`, inserted in that
 // order into a dict made at its final size; the first failure stops. Each
 // key is fetched some insertions ahead of its own (which reads its hash).
