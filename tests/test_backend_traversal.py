@@ -313,3 +313,66 @@ def test_source_equal_to_target_needs_no_predecessor_order(name, kwargs):
         return
     (fg,) = G.__networkx_cache__["backends"]["fennel"].values()
     assert not fg.core.has_exact_pred()
+
+
+class Logged:
+    """A node whose hash and equality calls are logged; equal to an int of its value."""
+
+    def __init__(self, value, log):
+        self.value, self.log = value, log
+
+    def __hash__(self):
+        self.log.append(("hash", self.value))
+        return hash(self.value)
+
+    def __eq__(self, other):
+        self.log.append(("eq", self.value))
+        return self.value == getattr(other, "value", other)
+
+    def __repr__(self):
+        return f"Logged({self.value})"
+
+
+def _tree_state(T):
+    """The graph's shape, which rows share each data dict, and what the collector tracks."""
+    import gc
+
+    shared = [T._succ[u][v] is T._pred[v][u] for u, v in T.edges]
+    tracked = [[gc.is_tracked(d) for d in dicts.values()] for dicts in (T._succ, T._pred, T._node)]
+    return shape(T), shared, tracked
+
+
+@pytest.mark.parametrize(
+    "edges",
+    [
+        [(0, 1), (0, 2), (2, 3)],
+        [(0, 1), (0, 1), (1, 0), (2, 2), (2, 2)],  # repeated edges, both ways, self-loops
+        [(5, 1), ("a", 5), ((1, 2), "a"), (0.0, 0), (True, 1)],  # keys equal across types
+        [(0, 1), (None, 2)],
+        [(0, 1), (1, None)],
+        [],
+    ],
+    ids=["tree", "repeats", "mixed-keys", "none-tail", "none-head", "empty"],
+)
+@pytest.mark.parametrize("logged", [False, True], ids=["plain", "logged"])
+def test_tree_edges_filled_as_add_edges_from(edges, logged):
+    from fennel import _core
+
+    def build(fill):
+        log = []
+        wrap = (lambda x: x if x is None else Logged(x, log)) if logged else (lambda x: x)
+        T = nx.DiGraph()
+        T.add_node(wrap(0))
+        T.add_edge(wrap(0), wrap(1), existing=True)  # an edge already there keeps its own data
+        log.clear()
+        us, vs = [wrap(u) for u, _ in edges], [wrap(v) for _, v in edges]
+        try:
+            fill(T, us, vs)
+            error = None
+        except Exception as exc:  # the error itself is compared
+            error = (type(exc), exc.args)
+        return _tree_state(T), error, log
+
+    expected = build(lambda T, us, vs: T.add_edges_from(zip(us, vs)))
+    got = build(lambda T, us, vs: _core._add_digraph_edges(T._succ, T._pred, T._node, us, vs))
+    assert got == expected

@@ -88,7 +88,7 @@ def test_instances_are_immutable(g, name, value):
 
 MODULE_ORDER = [
     "CoreGraph", "AllPaths", "Cursor", "WhileUnchanged", "BfsResult", "BfsResults", "DijkstraResult", "DijkstraResults",
-    "build_graph", "edge_data_reads_none", "parallel_counts",
+    "build_graph", "_add_digraph_edges", "edge_data_reads_none", "parallel_counts",
     "_core_graph_from_bytes",
     "build_native", "build_native_arrays", "int_labels", "build_rx", "_py_sum", "_py_sum_kinds", "_py_sum_resume", "_numpy_sum",
     "_clique_next", "_all_cliques_next", "_clique_percolation", "_antichain_next", "_topological_sorts_next",

@@ -37,6 +37,11 @@ def build_graph(
 ) -> CoreGraph:
     """Build a `CoreGraph` from NetworkX internals."""
 
+def _add_digraph_edges(
+    succ: dict[Any, Any], pred: dict[Any, Any], node: dict[Any, Any], us: list[Any], vs: list[Any]
+) -> None:
+    """`DiGraph.add_edges_from(zip(us, vs))` on a DiGraph's plain `_succ`, `_pred` and `_node` dicts."""
+
 def edge_data_reads_none(adjacency: Mapping[Any, Any], multigraph: bool = False) -> bool:
     """Whether some edge's data answers `data.get(None, 1)` with anything but the int 1."""
 

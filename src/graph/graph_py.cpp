@@ -207,6 +207,60 @@ PyObject* keys_are_nodes(const CoreGraph& g, bool reverse) {
     return PyBool_FromLong(exact->keys_are_nodes);
 }
 
+// Puts an empty row into `succ` and `pred` and an empty data dict into
+// `node` for `v` unless `succ` holds it, as DiGraph.add_edges_from does.
+bool add_digraph_node(PyObject* succ, PyObject* pred, PyObject* node, PyObject* v) {
+    const int found = PyDict_Contains(succ, v);
+    if (found != 0) return found > 0;
+    if (v == Py_None) {
+        PyErr_SetString(PyExc_ValueError, "None cannot be a node");
+        return false;
+    }
+    for (PyObject* dict : {succ, pred, node}) {
+        PyRef empty = PyRef::steal(PyDict_New());
+        if (!empty || PyDict_SetItem(dict, v, empty.get()) < 0) return false;
+    }
+    return true;
+}
+
+// DiGraph.add_edges_from(zip(us, vs)) on a DiGraph whose dicts are plain
+// dicts (`succ`, `pred` and `node` are its _succ, _pred and _node), with
+// NetworkX's dict operations in NetworkX's order: keys whose hash or
+// equality run Python code see the calls NetworkX makes. Each new edge gets
+// an empty data dict shared by succ[u][v] and pred[v][u]; an edge already
+// there keeps its own. The caller clears the graph's cache afterwards.
+PyObject* add_digraph_edges(DictRef succ, DictRef pred, DictRef node, ListRef us, ListRef vs) {
+    if (!PyDict_CheckExact(succ.obj) || !PyDict_CheckExact(pred.obj) || !PyDict_CheckExact(node.obj)) {
+        return raise(value_error("the graph's dicts must be plain dicts"));
+    }
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(us.obj) && i < PyList_GET_SIZE(vs.obj); ++i) {
+        // The lists and rows stay ours while a key's own code runs.
+        PyRef u = PyRef::new_ref(PyList_GET_ITEM(us.obj, i));
+        PyRef v = PyRef::new_ref(PyList_GET_ITEM(vs.obj, i));
+        if (!add_digraph_node(succ.obj, pred.obj, node.obj, u.get()) ||
+            !add_digraph_node(succ.obj, pred.obj, node.obj, v.get())) {
+            return nullptr;
+        }
+        PyRef row = PyRef::steal(PyObject_GetItem(succ.obj, u.get()));
+        if (!row) return nullptr;
+        PyRef data;
+        if (PyDict_CheckExact(row.get())) {
+            data = PyRef::new_ref(PyDict_GetItemWithError(row.get(), v.get()));
+            if (!data && PyErr_Occurred()) return nullptr;
+        } else {
+            PyRef fresh = PyRef::steal(PyDict_New());
+            data = PyRef::steal(fresh ? PyObject_CallMethod(row.get(), "get", "OO", v.get(), fresh.get()) : nullptr);
+            if (!data) return nullptr;
+        }
+        if (!data) data = PyRef::steal(PyDict_New());
+        PyRef out_row = PyRef::steal(data ? PyObject_GetItem(succ.obj, u.get()) : nullptr);
+        if (!out_row || PyObject_SetItem(out_row.get(), v.get(), data.get()) < 0) return nullptr;
+        PyRef in_row = PyRef::steal(PyObject_GetItem(pred.obj, v.get()));
+        if (!in_row || PyObject_SetItem(in_row.get(), u.get(), data.get()) < 0) return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
 constexpr auto BUILD_GRAPH = function<build_graph>(
     "build_graph",
     "Build a `CoreGraph` from NetworkX internals.\n\n"
@@ -214,6 +268,11 @@ constexpr auto BUILD_GRAPH = function<build_graph>(
     "`G._adj`, and `weight_attrs` is a list of `(attribute name, default)`.",
     arg<ListRef>("nodes"), arg<DictRef>("index"), arg<PyObject*>("succ"), arg<bool>("directed"),
     arg<WeightAttrs>("weight_attrs"), arg<bool>("multigraph", false));
+constexpr auto ADD_DIGRAPH_EDGES = function<add_digraph_edges>(
+    "_add_digraph_edges",
+    "`DiGraph.add_edges_from(zip(us, vs))` on a DiGraph's plain `_succ`, `_pred`\n"
+    "and `_node` dicts, without clearing its cache.",
+    arg<DictRef>("succ"), arg<DictRef>("pred"), arg<DictRef>("node"), arg<ListRef>("us"), arg<ListRef>("vs"));
 constexpr auto EDGE_DATA_READS_NONE = function<edge_data_reads_none>(
     "edge_data_reads_none",
     "Whether some edge's data answers `data.get(None, 1)` with anything but the int 1\n"
@@ -269,7 +328,9 @@ constexpr auto KEYS_ARE_NODES = method<keys_are_nodes>(
 
 }  // namespace
 
-std::vector<PyMethodDef> graph_functions() { return {row<BUILD_GRAPH>(), row<EDGE_DATA_READS_NONE>(), row<PARALLEL_COUNTS>()}; }
+std::vector<PyMethodDef> graph_functions() {
+    return {row<BUILD_GRAPH>(), row<ADD_DIGRAPH_EDGES>(), row<EDGE_DATA_READS_NONE>(), row<PARALLEL_COUNTS>()};
+}
 
 std::vector<PyMethodDef> graph_methods() {
     return {row<LOAD_EXACT_PRED>(), row<HAS_EXACT_PRED>(), row<NEIGHBORS>(),

@@ -20,7 +20,7 @@ from .checks import NX_VERSION, argument_rule, data_rule, none_key, weights
 from .clique import node_hashes
 from .native import compact_form
 from .serve import BFS_DOCS, EXACT, WORK_BFS, WORK_DIRECTED, served
-from .shared import UNCHANGED, changed, first_step, no_gc_pauses, raising, reached_set, watch
+from .shared import UNCHANGED, add_digraph_edges, changed, first_step, no_gc_pauses, raising, reached_set, watch
 
 _GENERATIONS = "Kahn's layering in C++; NetworkX's errors come where NetworkX raises them. " + EXACT
 
@@ -271,19 +271,16 @@ def is_aperiodic(G):
 
 
 def _add_edges(H, tails, heads):
-    """H.add_edges_from(zip(tails, heads)) of new edges between H's nodes, dict for dict.
+    """H.add_edges_from(zip(tails, heads)), dict for dict.
 
-    A plain DiGraph's rows are filled directly (a fresh data dict per edge,
-    shared by both rows, as add_edges_from makes it); other classes, whose
+    A plain DiGraph's dicts are filled in C++; other classes, whose
     factories may differ, through their own method.
     """
     if type(H) is not nx.DiGraph:
         H.add_edges_from(zip(tails, heads))
         return
-    succ, pred = H._succ, H._pred
     with no_gc_pauses():
-        for u, v in zip(tails, heads):
-            succ[u][v] = pred[v][u] = {}
+        add_digraph_edges(H, tails, heads)
 
 
 def _objects(fg, positions):

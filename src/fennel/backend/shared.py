@@ -13,7 +13,7 @@ import operator
 
 import networkx as nx
 
-from .. import _remote
+from .. import _core, _remote
 from . import executor, native, progress
 from .checks import COMPENSATED_SUM
 from .kinds import NP_FLOAT, NUMPY_BIT, PY_FLOAT, PY_INT, typed
@@ -240,6 +240,12 @@ def inverse_distance_total(distances):
 
 # Classes whose dicts are NetworkX's own (dict factories and all).
 _PLAIN_CLASSES = (nx.Graph, nx.DiGraph, native.Graph, native.DiGraph)
+
+
+def add_digraph_edges(T, us, vs):
+    """``T.add_edges_from(zip(us, vs))`` for a plain DiGraph T, its dicts filled in C++."""
+    _core._add_digraph_edges(T._succ, T._pred, T._node, us, vs)
+    nx._clear_cache(T)
 
 
 def fills_directly(G):

@@ -22,7 +22,7 @@ import networkx as nx
 from .checks import argument_rule
 from .native import compact_form
 from .serve import BFS_DOCS, EXACT, WORK_BFS, WORK_DFS, always, served, with_depth_limit
-from .shared import RowIterator, changed, no_gc_pauses, objects, unknown_source, watch
+from .shared import RowIterator, add_digraph_edges, changed, no_gc_pauses, objects, unknown_source, watch
 
 _DFS = "Depth-first search in C++, in NetworkX's order. " + EXACT
 _BFS_RULES = ("depth_limit", "sort_neighbors")
@@ -243,7 +243,7 @@ def bfs_tree(G, source, reverse=False, depth_limit=None, sort_neighbors=None):
     if error is not None:
         raise error
     with no_gc_pauses():
-        T.add_edges_from(zip(*_bfs_pairs(G, source, s, reverse, depth_limit)))
+        add_digraph_edges(T, *_bfs_pairs(G, source, s, reverse, depth_limit))
     return T
 
 
@@ -356,6 +356,12 @@ def _forward(parents, children, obj):
         return [(obj(p), obj(c)) for p, c in zip(parents, children) if p != c]
 
 
+def _forward_ends(parents, children, obj):
+    """The parents and the children of the forward pairs, as objects."""
+    kept = [i for i, (p, c) in enumerate(zip(parents, children)) if p != c]
+    return [obj(parents[i]) for i in kept], [obj(children[i]) for i in kept]
+
+
 @served(docs=_DFS, rules=_DFS_RULES + _FOLLOWS, data_rules=("keys",), min_work=WORK_DFS, bounded=with_depth_limit)
 def dfs_edges(G, source=None, depth_limit=None, *, sort_neighbors=None):
     return _dfs_steps(G, source, depth_limit, "forward", nx.dfs_edges)
@@ -372,7 +378,7 @@ def dfs_tree(G, source=None, depth_limit=None, *, sort_neighbors=None):
     if isinstance(found, Exception):
         raise found
     with no_gc_pauses():
-        T.add_edges_from(_forward(*found))
+        add_digraph_edges(T, *_forward_ends(*found))
     return T
 
 
