@@ -479,10 +479,28 @@ PyObject* bfs_lengths(const BfsResult& r) { return order_and_levels(r.tree); }
 PyObject* bfs_result_tree(const BfsResult& r) { return order_and_parents(r.tree); }
 
 // The tree edges (generic_bfs_edges): every entry but the root, with its
-// discoverer.
-PyObject* bfs_edges(const BfsResult& r) {
-    const std::span<const Node> parents(r.tree.parents), children(r.tree.order);
-    return tuple_from([&] { return to_list(parents.subspan(1)); }, [&] { return to_list(children.subspan(1)); });
+// discoverer; as positions, or as objects of the tuple `nodes` (the root as
+// `root`, None: its own node).
+PyObject* bfs_edges(const BfsResult& r, const std::optional<TupleRef>& nodes, PyObject* root) {
+    const std::span<const Node> parents = std::span<const Node>(r.tree.parents).subspan(1);
+    const std::span<const Node> children = std::span<const Node>(r.tree.order).subspan(1);
+    if (!nodes) return tuple_from([&] { return to_list(parents); }, [&] { return to_list(children); });
+    NodeObjects obj;
+    if (!rooted_objects(r.n, *nodes, r.source, root, obj)) return nullptr;
+    PyObject* const* objects = &PyTuple_GET_ITEM(nodes->obj, 0);
+    auto parent_objects = [&]() -> PyObject* {
+        PyObject* list = objects_list(objects, parents);
+        if (list == nullptr || obj.root_obj == objects[r.source]) return list;
+        for (std::size_t i = 0; i < parents.size(); ++i) {
+            if (parents[i] != r.source) continue;
+            PyObject* node = PyList_GET_ITEM(list, i);
+            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), Py_NewRef(obj.root_obj));
+            Py_DECREF(node);
+        }
+        return list;
+    };
+    // The root discovers nobody twice and is nobody's child.
+    return tuple_from(parent_objects, [&] { return objects_list(objects, children); });
 }
 
 // The reached nodes as the set NetworkX fills in discovery order (the
@@ -679,7 +697,11 @@ constexpr auto BFS_LENGTHS =
     method<bfs_lengths>("lengths", "`(order, levels)`: reached nodes in discovery order, with their hop counts.");
 constexpr auto BFS_TREE = method<bfs_result_tree>(
     "tree", "`(order, parents)`: reached nodes in discovery order, with their\ndiscoverers (`NO_PARENT` for the source).");
-constexpr auto BFS_EDGES = method<bfs_edges>("edges", "`generic_bfs_edges` tree edges as `(parents, children)`.");
+constexpr auto BFS_EDGES = method<bfs_edges>(
+    "edges",
+    "`generic_bfs_edges` tree edges as `(parents, children)`: positions, or the\nobjects of the tuple `nodes`, the "
+    "source as `root` (None: its own node).",
+    kwarg<std::optional<TupleRef>>("nodes", none), kwarg<PyObject*>("root", none));
 constexpr auto BFS_REACHED_SET = method<bfs_reached_set>(
     "reached_set",
     "The reached nodes as NetworkX's set filled in discovery order: node\nobjects from the tuple `nodes`, the source "

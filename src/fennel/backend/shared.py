@@ -89,8 +89,7 @@ def reached(fg, source, reverse=False):
     """What a breadth-first search from ``source`` discovers (``source`` itself not
     included), in NetworkX's order, against the edges if ``reverse``; NetworkX's
     error for a source G lacks."""
-    search, s = _search_from(fg, source, reverse)
-    return list(map(objects(fg, source, s), search.edges()[1]))
+    return _search_from(fg, source, reverse)[0].edges(nodes=fg.node_tuple)[1]
 
 
 def reached_set(fg, source, reverse=False, with_source=False):

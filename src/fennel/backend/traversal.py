@@ -69,9 +69,8 @@ def _limit(depth_limit, n):
 
 def _bfs_pairs(fg, source, s, reverse, depth_limit):
     """NetworkX's generic_bfs_edges pairs from ``source``, as objects."""
-    parents, children = fg.core.bfs(s, _limit(depth_limit, len(fg)), reverse=reverse and fg.directed).edges()
-    obj = objects(fg, source, s)
-    return list(map(obj, parents)), list(map(obj, children))
+    search = fg.core.bfs(s, _limit(depth_limit, len(fg)), reverse=reverse and fg.directed)
+    return search.edges(nodes=fg.node_tuple, root=source)
 
 
 def _source(fg, source, reverse=False):
