@@ -30,18 +30,50 @@ namespace fennel::py {
 
 namespace {
 
-PyObject* dfs_forward(const CoreGraph& g, const std::optional<Positions>& starts, std::int64_t depth_limit) {
+// The root position of a cursor whose items have no caller's object.
+constexpr Node NO_ROOT = 0xFFFFFFFFu;
+
+// The tree edges without the start markers, as objects of the tuple
+// `nodes`: `root` stands for the node at position `root_at`.
+PyObject* forward_objects(const ForwardEdges& edges, PyObject* nodes, Node root_at, PyObject* root) {
+    std::vector<Node> parents, children;
+    parents.reserve(edges.parents.size());
+    children.reserve(edges.children.size());
+    for (std::size_t i = 0; i < edges.parents.size(); ++i) {
+        if (edges.parents[i] == edges.children[i]) continue;
+        parents.push_back(edges.parents[i]);
+        children.push_back(edges.children[i]);
+    }
+    PyObject* const* objects = &PyTuple_GET_ITEM(nodes, 0);
+    auto rooted = [&](std::span<const Node> positions) -> PyObject* {
+        PyObject* list = objects_list(objects, positions);
+        if (list == nullptr || root_at == NO_ROOT || root == objects[root_at]) return list;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (positions[i] != root_at) continue;
+            PyObject* node = PyList_GET_ITEM(list, i);
+            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), Py_NewRef(root));
+            Py_DECREF(node);
+        }
+        return list;
+    };
+    return tuple_from([&] { return rooted(parents); }, [&] { return rooted(children); });
+}
+
+PyObject* dfs_forward(const CoreGraph& g, const std::optional<Positions>& starts, std::int64_t depth_limit,
+                      const std::optional<TupleRef>& nodes, PyObject* root) {
     auto list = g.sources_or_all(starts);
     if (!list.ok()) return raise(list.error());
+    if (nodes && static_cast<Count>(PyTuple_GET_SIZE(nodes->obj)) != g.n) {
+        return raise(value_error("nodes must hold one object per node"));
+    }
+    const Node root_at = root != Py_None && starts && !starts->empty() ? (*starts)[0] : NO_ROOT;
     return detached([&] { return fennel::dfs_forward(g.succ, list.value(), depth_limit); },
-                    [](const ForwardEdges& edges) {
+                    [&](const ForwardEdges& edges) -> PyObject* {
+                        if (nodes) return forward_objects(edges, nodes->obj, root_at, root);
                         return tuple_from([&] { return to_list(edges.parents); },
                                           [&] { return to_list(edges.children); });
                     });
 }
-
-// The root position of a cursor whose items have no caller's object.
-constexpr Node NO_ROOT = 0xFFFFFFFFu;
 
 enum class Kind : std::uint8_t { BfsEdges, BfsFlipped, BfsLayers, DfsEdges, DfsNodes, Components };
 
@@ -447,8 +479,11 @@ PyObject* component_cursor(PyObject* self, bool weak, const std::optional<TupleR
 
 constexpr auto DFS_FORWARD = method<dfs_forward>(
     "dfs_forward",
-    "DFS forward edges from `starts` (all nodes if `None`), with\n`(start, start)` marking each new start.",
-    arg<std::optional<Positions>>("starts"), arg<std::int64_t>("depth_limit"));
+    "DFS forward edges from `starts` (all nodes if `None`) as `(parents, children)`:\npositions with `(start, start)` "
+    "marking each new start, or without the\nmarkers as the objects of the tuple `nodes`, `root` standing for the "
+    "first\nstart (None: its own node).",
+    arg<std::optional<Positions>>("starts"), arg<std::int64_t>("depth_limit"),
+    kwarg<std::optional<TupleRef>>("nodes", none), kwarg<PyObject*>("root", none));
 constexpr auto BFS_CURSOR = method<bfs_cursor>(
     "bfs_cursor",
     "A Cursor over a breadth-first search from the distinct `roots`, levels\n"

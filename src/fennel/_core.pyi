@@ -451,7 +451,14 @@ class CoreGraph:
         nodes: tuple[Any, ...] | None = None,
         watch: tuple[tuple[dict[Any, Any], Any, object], ...] | None = None,
     ) -> Cursor: ...
-    def dfs_forward(self, starts: _Positions | None, depth_limit: SupportsIndex) -> tuple[list[int], list[int]]: ...
+    def dfs_forward(
+        self,
+        starts: _Positions | None,
+        depth_limit: SupportsIndex,
+        *,
+        nodes: tuple[Any, ...] | None = None,
+        root: object = None,
+    ) -> tuple[list[Any], list[Any]]: ...
 
     # Distance measures
     def bfs_stats(self, sources: _Positions | None = None, reverse: bool = False) -> list[tuple[int, int, int]]: ...

@@ -336,29 +336,15 @@ def descendants_at_distance(G, source, distance):
 
 
 def _dfs(fg, source, depth_limit):
-    """dfs_forward as positions (markers included) with the position -> object map,
+    """The forward edges of the depth-first search as (parents, children) objects,
     or NetworkX's error for a source G lacks."""
     if source is None:
-        starts, obj = None, fg.nodes.__getitem__
+        starts = None
     else:
         if (error := unknown_source(fg, source)) is not None:
             return error
-        s = fg.index[source]
-        starts, obj = [s], objects(fg, source, s)
-    parents, children = fg.core.dfs_forward(starts, _limit(depth_limit, len(fg)))
-    return parents, children, obj
-
-
-def _forward(parents, children, obj):
-    """dfs_edges pairs as objects: the forward pairs without the start markers."""
-    with no_gc_pauses():
-        return [(obj(p), obj(c)) for p, c in zip(parents, children) if p != c]
-
-
-def _forward_ends(parents, children, obj):
-    """The parents and the children of the forward pairs, as objects."""
-    kept = [i for i, (p, c) in enumerate(zip(parents, children)) if p != c]
-    return [obj(parents[i]) for i in kept], [obj(children[i]) for i in kept]
+        starts = [fg.index[source]]
+    return fg.core.dfs_forward(starts, _limit(depth_limit, len(fg)), nodes=fg.node_tuple, root=source)
 
 
 @served(docs=_DFS, rules=_DFS_RULES + _FOLLOWS, data_rules=("keys",), min_work=WORK_DFS, bounded=with_depth_limit)
@@ -377,7 +363,7 @@ def dfs_tree(G, source=None, depth_limit=None, *, sort_neighbors=None):
     if isinstance(found, Exception):
         raise found
     with no_gc_pauses():
-        add_digraph_edges(T, *_forward_ends(*found))
+        add_digraph_edges(T, *found)
     return T
 
 
@@ -386,7 +372,8 @@ def dfs_predecessors(G, source=None, depth_limit=None, *, sort_neighbors=None):
     found = _dfs(G, source, depth_limit)
     if isinstance(found, Exception):
         raise found
-    return {t: s for s, t in _forward(*found)}
+    parents, children = found
+    return dict(zip(children, parents))
 
 
 @served(docs=_DFS, rules=_DFS_RULES, data_rules=("keys",), min_work=WORK_DFS, bounded=with_depth_limit)
@@ -395,7 +382,7 @@ def dfs_successors(G, source=None, depth_limit=None, *, sort_neighbors=None):
     if isinstance(found, Exception):
         raise found
     d = defaultdict(list)
-    for s, t in _forward(*found):
+    for s, t in zip(*found):
         d[s].append(t)
     return dict(d)
 
