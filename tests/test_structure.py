@@ -155,6 +155,50 @@ def test_large_int_component_sets_iterate_as_networkx(labels, directed):
         assert list(got) == list(getattr(nx, name)(G, source, backend="networkx"))
 
 
+def _pieces(seed, directed, sizes):
+    """Random graphs of the given sizes side by side, their int labels dense and
+    shuffled, plus isolated nodes: in each, a tenth of the nodes hang from one
+    edge into them, the rest have average degree 12."""
+    rng = random.Random(seed)
+    labels = list(range(sum(sizes) + 40))
+    rng.shuffle(labels)
+    G = nx.DiGraph() if directed else nx.Graph()
+    G.add_nodes_from(rng.sample(labels, len(labels)))
+    at = 0
+    for size in sizes:
+        part, hanging = labels[at : at + size - size // 10], labels[at + size - size // 10 : at + size]
+        at += size
+        G.add_edges_from(zip(part, part[1:]))
+        G.add_edges_from(rng.sample(part, 2) for _ in range(5 * size))
+        G.add_edges_from((rng.choice(part), v) for v in hanging)
+    return G
+
+
+@pytest.mark.parametrize("sizes", [[9000], [5000, 12, 7000, 3, 4100], [300, 20000], [4000, 4000, 600]])
+@pytest.mark.parametrize("directed", [False, True])
+def test_components_of_several_large_pieces(sizes, directed):
+    G = _pieces(len(sizes), directed, sizes)
+    name = "weakly_connected_components" if directed else "connected_components"
+    got = [list(c) for c in getattr(nx, name)(G, backend="fennel")]
+    assert got == [list(c) for c in getattr(nx, name)(G, backend="networkx")]
+
+
+@pytest.mark.parametrize("directed", [False, True])
+def test_components_go_on_after_a_change(directed):
+    def run(backend):
+        G = _pieces(7, directed, [6000, 5, 7000])
+        name = "weakly_connected_components" if directed else "connected_components"
+        out = []
+        for c in getattr(nx, name)(G, backend=backend):
+            if not out:
+                G.add_edge(next(iter(c)), max(G) + 1)
+                G.remove_node(min(set(G) - c))
+            out.append(list(c))
+        return out
+
+    assert run("fennel") == run("networkx")
+
+
 @pytest.mark.parametrize(
     "name, G, args",
     [

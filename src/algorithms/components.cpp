@@ -77,6 +77,105 @@ Result<std::span<const Node>> ComponentCursor::next_on_pool() {
     return std::span<const Node>{order_.data() + begin, done_ - begin};
 }
 
+namespace {
+
+// A node's row lengths, out and back.
+Slot degree(const Csr& out, const Csr* back, Node v) {
+    return out.end(v) - out.begin(v) + (back != nullptr ? back->end(v) - back->begin(v) : 0);
+}
+
+}  // namespace
+
+std::span<const Node> ComponentCursor::next_members() {
+    const Count n = out_.node_count();
+    while (next_start_ < n && seen_[next_start_]) ++next_start_;
+    if (next_start_ == n) return {};
+    const std::size_t begin = last_begin_ = done_;
+    members_ordered_ = true;
+    seen_[next_start_] = 1;
+    order_[done_++] = next_start_;
+    const double slots_per_node =
+        static_cast<double>(out_.slot_count() + (back_ != nullptr ? back_->slot_count() : 0)) / static_cast<double>(n);
+    // Sweeps pay where rows are long: a sweep stops reading a row at its
+    // first reached neighbour, where expanding the frontier reads all of
+    // them. Until a sweep reads more slots than expanding its frontier
+    // would have.
+    constexpr double MIN_SLOTS_PER_NODE = 10.0;
+    bool sweeps = slots_per_node >= MIN_SLOTS_PER_NODE;
+    // [lo, done_) is the frontier: the nodes whose neighbours may not all be
+    // reached yet.
+    for (std::size_t lo = begin; lo < done_ && done_ < n;) {
+        const std::size_t hi = done_;
+        // Sweep where the frontier is a large share of the graph and its rows
+        // a large share of the rows not yet reached (a direction-optimizing
+        // search's rule of thumb).
+        Slot frontier_slots = 0;
+        bool sweep = sweeps && 24 * (hi - lo) >= n;
+        if (sweep) {
+            for (std::size_t i = lo; i < hi; ++i) frontier_slots += degree(out_, back_, order_[i]);
+            sweep = 14.0 * static_cast<double>(frontier_slots) > slots_per_node * static_cast<double>(n - done_);
+        }
+        if (!sweep) {
+            for (std::size_t read = lo; read < hi && done_ < n; ++read) {
+                prefetch_rows_ahead(out_, back_, order_.data(), read, hi);
+                for_each_neighbour(out_, back_, order_[read], [&](Node w) {
+                    if (seen_[w]) return;
+                    seen_[w] = 1;
+                    order_[done_++] = w;
+                });
+            }
+        } else {
+            // Every unreached node with a reached neighbour joins (a node
+            // joining makes the later ones it touches join in the same
+            // sweep). Reached nodes outside the component are never anyone's
+            // neighbour here, so "reached" is "in the component". Afterwards
+            // only the nodes that joined may have unreached neighbours.
+            members_ordered_ = false;
+            Slot read_slots = 0;
+            auto reaches = [&](std::span<const Node> row) {
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    if (seen_[row[i]]) {
+                        read_slots += i + 1;
+                        return true;
+                    }
+                }
+                read_slots += row.size();
+                return false;
+            };
+            for (Node v = next_start_ + 1; v < n && done_ < n; ++v) {
+                if (seen_[v]) continue;
+                if (reaches(out_.row(v)) || (back_ != nullptr && reaches(back_->row(v)))) {
+                    seen_[v] = 1;
+                    order_[done_++] = v;
+                }
+            }
+            sweeps = read_slots <= frontier_slots;
+        }
+        lo = hi;
+    }
+    return {order_.data() + begin, done_ - begin};
+}
+
+std::span<const Node> ComponentCursor::rediscover() {
+    const std::size_t begin = last_begin_;
+    if (members_ordered_ || done_ == begin) return {order_.data() + begin, done_ - begin};
+    // The members are marked 1 (as are earlier components' nodes, none of
+    // them a member's neighbour); each is marked 2 as the search in
+    // NetworkX's order reaches it again.
+    std::size_t filled = begin + 1;
+    seen_[order_[begin]] = 2;
+    for (std::size_t read = begin; read < filled && filled < done_; ++read) {
+        prefetch_rows_ahead(out_, back_, order_.data(), read, filled);
+        for_each_neighbour(out_, back_, order_[read], [&](Node w) {
+            if (seen_[w] != 1) return;
+            seen_[w] = 2;
+            order_[filled++] = w;
+        });
+    }
+    members_ordered_ = true;
+    return {order_.data() + begin, done_ - begin};
+}
+
 Components weak_components(const Csr& out, const Csr* back) {
     ComponentCursor cursor(out, back);
     Components result;

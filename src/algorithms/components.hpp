@@ -31,6 +31,18 @@ public:
     // memory), leaving the cursor spent.
     Result<std::span<const Node>> next_on_pool();
 
+    // The next component's members for callers to whom only membership
+    // matters: found in NetworkX's discovery order, except that on a graph
+    // of long rows a level that is a large share of the graph and of its
+    // unreached rows is replaced by a sweep, in which every unreached node
+    // joins once a neighbour is reached (it stops reading its row there).
+    // Whether the order is still NetworkX's is `members_ordered()`.
+    std::span<const Node> next_members();
+    bool members_ordered() const { return members_ordered_; }
+    // The component next_members returned last, put in NetworkX's discovery
+    // order (the order next() returns).
+    std::span<const Node> rediscover();
+
     // Nodes of the components returned so far, component after component.
     std::span<const Node> order() const { return {order_.data(), done_}; }
     std::size_t expanded() const { return done_; }
@@ -41,6 +53,8 @@ private:
     std::vector<std::uint8_t> seen_;
     std::vector<Node> order_;
     std::size_t done_ = 0;
+    std::size_t last_begin_ = 0;  // where next_members' component starts in order_
+    bool members_ordered_ = true;
     Node next_start_ = 0;
     std::unique_ptr<LevelExpander> expander_;  // made for the first large level
 };

@@ -47,6 +47,22 @@ PyObject* strongly_connected(const CoreGraph& g, bool shortcut, const std::optio
     return components(g, nodes, [&] { return strong_components(g.succ, shortcut); });
 }
 
+// Whether every object of the tuple is an int from 0 to four times the
+// tuple's length (read without running Python code).
+PyObject* small_ints(TupleRef nodes) {
+    const Py_ssize_t n = PyTuple_GET_SIZE(nodes.obj);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* o = PyTuple_GET_ITEM(nodes.obj, i);
+        long long v = -1;
+        if (!PyLong_CheckExact(o) || !compact_int_value(o, v) || v < 0 || v >= 4 * static_cast<long long>(n)) {
+            Py_RETURN_FALSE;
+        }
+    }
+    Py_RETURN_TRUE;
+}
+
+constexpr auto SMALL_INTS = function<small_ints>(
+    "_small_ints", "Whether every object of `nodes` is an int from 0 to 4 * len(nodes).", arg<TupleRef>("nodes"));
 constexpr auto CONNECTED = method<connected>(
     "connected", "Connected components as position lists, or as sets of `nodes`' objects\nfilled in NetworkX's order.",
     kwarg<std::optional<TupleRef>>("nodes", none));
@@ -60,5 +76,7 @@ constexpr auto STRONGLY = method<strongly_connected>(
 }  // namespace
 
 std::vector<PyMethodDef> components_methods() { return {row<CONNECTED>(), row<WEAKLY>(), row<STRONGLY>()}; }
+
+std::vector<PyMethodDef> components_functions() { return {row<SMALL_INTS>()}; }
 
 }  // namespace fennel::py

@@ -95,6 +95,7 @@ struct Search {
     DfsStep last_step{};
     Node last_start = 0;
     bool changed = false;
+    bool by_members = false;  // components whose members alone may decide their sets
 };
 
 struct PyCursor {
@@ -182,10 +183,29 @@ PyObject* batch_item(PyCursor* c) {
     return Py_NewRef(object_at(c, step.node));
 }
 
+// The next component found by its members (ComponentCursor::next_members):
+// a large one whose nodes are small distinct ints is the set their adds in
+// ascending order make, whatever order found them; any other is searched
+// again in NetworkX's order first.
+PyObject* next_members_set(PyCursor* c) {
+    Search& s = *c->search;
+    return detached([&] { return s.components->next_members(); }, [&](std::span<const Node> part) -> PyObject* {
+        if (part.empty()) return nullptr;
+        s.last_start = part[0];
+        ++s.yielded;
+        if (s.components->members_ordered()) return component_set(c, part);
+        PyObject* set = ascending_set(&PyTuple_GET_ITEM(c->nodes, 0), part);
+        if (set != nullptr || PyErr_Occurred()) return set;
+        return detached([&] { return s.components->rediscover(); },
+                        [&](std::span<const Node> ordered) { return component_set(c, ordered); });
+    });
+}
+
 // The next item, or nullptr without an exception once the search is over.
 PyObject* next_item(PyCursor* c) {
     Search& s = *c->search;
     if (s.kind == Kind::Components) {
+        if (s.by_members) return next_members_set(c);
         return detached([&] { return s.components->next_on_pool(); }, [&](std::span<const Node> part) -> PyObject* {
             if (part.empty()) return nullptr;
             s.last_start = part[0];
@@ -461,7 +481,8 @@ PyObject* dfs_cursor(PyObject* self, const std::optional<Positions>& starts, std
     return wrap(std::move(search), self, obj.nodes, first, obj.root, obj.watch);
 }
 
-PyObject* component_cursor(PyObject* self, bool weak, const std::optional<TupleRef>& nodes, PyObject* watch) {
+PyObject* component_cursor(PyObject* self, bool weak, const std::optional<TupleRef>& nodes, PyObject* watch,
+                           bool members) {
     const CoreGraph& g = graph_of(self);
     Objects obj;
     if (!objects(g, nodes, Py_None, watch, NO_ROOT, obj)) return nullptr;
@@ -474,6 +495,7 @@ PyObject* component_cursor(PyObject* self, bool weak, const std::optional<TupleR
     auto search = std::make_unique<Search>();
     search->kind = Kind::Components;
     search->components = std::make_unique<ComponentCursor>(g.succ, back);
+    search->by_members = members && nodes.has_value();
     return wrap(std::move(search), self, obj.nodes, NO_ROOT, obj.root, obj.watch);
 }
 
@@ -505,8 +527,11 @@ constexpr auto DFS_CURSOR = method<dfs_cursor>(
 constexpr auto COMPONENT_CURSOR = method<component_cursor>(
     "component_cursor",
     "A Cursor over the connected components as sets (weakly connected ones,\n"
-    "in-rows in exact order, with `weak`), one search per component.",
-    arg<bool>("weak", false), kwarg<std::optional<TupleRef>>("nodes", none), kwarg<PyObject*>("watch", none));
+    "in-rows in exact order, with `weak`), one search per component. With\n"
+    "`members` (for nodes that are mostly small ints), a large component's\n"
+    "search may give up NetworkX's order where its set does not depend on it.",
+    arg<bool>("weak", false), kwarg<std::optional<TupleRef>>("nodes", none), kwarg<PyObject*>("watch", none),
+    kwarg<bool>("members", false));
 
 }  // namespace
 

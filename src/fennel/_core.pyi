@@ -159,6 +159,8 @@ def _link_batch(
 ) -> tuple[list[tuple[Any, Any, Any]], int, Any]: ...
 def _link_non_edges(state: Any, limit: int, nodes: tuple[Any, ...]) -> tuple[list[tuple[Any, Any, Any]], int, Any]: ...
 def _while_unchanged(items: list[Any], watch: tuple[tuple[dict[Any, Any], Any, Any], ...] | None) -> WhileUnchanged: ...
+def _small_ints(nodes: tuple[Any, ...]) -> bool:
+    """Whether every object of `nodes` is an int from 0 to 4 * len(nodes)."""
 def _johnson_search(
     offsets: Sequence[SupportsIndex], targets: Sequence[SupportsIndex], path: Sequence[SupportsIndex],
     length_bound: SupportsIndex | None,
@@ -450,6 +452,7 @@ class CoreGraph:
         *,
         nodes: tuple[Any, ...] | None = None,
         watch: tuple[tuple[dict[Any, Any], Any, object], ...] | None = None,
+        members: bool = False,
     ) -> Cursor: ...
     def dfs_forward(
         self,

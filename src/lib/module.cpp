@@ -40,6 +40,7 @@ std::vector<PyMethodDef> coloring_methods();
 std::vector<PyMethodDef> community_methods();
 std::vector<PyMethodDef> leiden_methods();
 std::vector<PyMethodDef> components_methods();
+std::vector<PyMethodDef> components_functions();
 std::vector<PyMethodDef> core_methods();
 std::vector<PyMethodDef> dag_methods();
 std::vector<PyMethodDef> dominating_methods();
@@ -135,7 +136,7 @@ PyMethodDef* module_functions() {
                cycles_functions, mincost_functions, capacityscaling_functions, louvain_functions,
                leiden_functions, pool_functions, numpy_functions, link_prediction_functions,
                assortativity_functions, laplacian_functions, centrality_functions, structuralholes_functions,
-               watch_functions});
+               watch_functions, components_functions});
     return functions;
 }
 

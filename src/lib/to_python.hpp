@@ -154,7 +154,23 @@ PyObject* dict_from(PyObject* keys, Make&& make) {
     return dict;
 }
 
-// The set CPython builds by adding objects[positions[i]] in order of i.
+// Adds objects[at(i)] to `set` for every i in [0, n), in that order. The
+// objects (and their slots in `objects`) are read at random: each slot is
+// fetched some adds ahead of its object, the object ahead of its add (which
+// reads its hash).
+template <class At>
+bool add_objects(PyObject* set, PyObject* const* objects, std::size_t n, At&& at) {
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * AHEAD < n) __builtin_prefetch(objects + at(i + 2 * AHEAD));
+        if (i + AHEAD < n) __builtin_prefetch(objects[at(i + AHEAD)]);
+        if (PySet_Add(set, objects[at(i)]) < 0) return false;
+    }
+    return true;
+}
+
+// The set CPython builds by adding objects[positions[i]] for every i, in
+// whichever order, where that order cannot matter.
 //
 // A set iterates in the order of its table's slots, and an item whose own
 // slot (its hash masked by the table's size) is free when it comes takes
@@ -164,31 +180,15 @@ PyObject* dict_from(PyObject* keys, Make&& make) {
 // items are added in ascending order, which writes the table from front to
 // back instead of at random (on sets too large for the caches, four times
 // faster). Otherwise, and when the finished table turns out smaller than
-// the largest value, the items are added in the given order.
+// the largest value, there is no set: nullptr without an exception (with
+// one when CPython fails).
 template <class Index>
-PyObject* set_from(PyObject* const* objects, std::span<const Index> positions) {
-    // Objects (and their slots in `objects`) read at random: each slot is
-    // fetched some adds ahead of its object, the object ahead of its add
-    // (which reads its hash).
+PyObject* ascending_set(PyObject* const* objects, std::span<const Index> positions) {
     constexpr std::size_t AHEAD = 8;
-    auto add_all = [&](PyObject* set, auto&& at) {
-        const std::size_t n = positions.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 2 * AHEAD < n) __builtin_prefetch(objects + at(i + 2 * AHEAD));
-            if (i + AHEAD < n) __builtin_prefetch(objects[at(i + AHEAD)]);
-            if (PySet_Add(set, objects[at(i)]) < 0) return false;
-        }
-        return true;
-    };
-    auto in_order = [&] {
-        PyObject* set = PySet_New(nullptr);
-        if (set != nullptr && !add_all(set, [&](std::size_t i) { return positions[i]; })) Py_CLEAR(set);
-        return set;
-    };
     // Small sets stay in the caches, where the order of writes costs nothing.
     constexpr std::size_t MIN_SORTED = 4096;
     const std::size_t n = positions.size();
-    if (n < MIN_SORTED) return in_order();
+    if (n < MIN_SORTED) return nullptr;
     // Values past four per item are left to the given order: the finished
     // table holds them only in the adds just after it grew.
     const std::size_t limit = 4 * n;
@@ -200,14 +200,14 @@ PyObject* set_from(PyObject* const* objects, std::span<const Index> positions) {
         PyObject* o = objects[positions[i]];
         long long v = -1;
         if (!PyLong_CheckExact(o) || !compact_int_value(o, v) || v < 0 || static_cast<std::size_t>(v) >= limit) {
-            return in_order();
+            return nullptr;
         }
         values[i] = static_cast<std::uint32_t>(v);
         largest = std::max(largest, static_cast<std::size_t>(v));
     }
     std::vector<std::uint32_t> by_value(largest + 1, 0);  // 1 + i of the item of each value
     for (std::size_t i = 0; i < n; ++i) {
-        if (by_value[values[i]] != 0) return in_order();  // equal items: the first added stays
+        if (by_value[values[i]] != 0) return nullptr;  // equal items: the first added stays
         by_value[values[i]] = static_cast<std::uint32_t>(i + 1);
     }
     std::vector<Index> ascending;
@@ -216,13 +216,26 @@ PyObject* set_from(PyObject* const* objects, std::span<const Index> positions) {
         if (by_value[v] != 0) ascending.push_back(positions[by_value[v] - 1]);
     }
     PyObject* set = PySet_New(nullptr);
-    if (set == nullptr || !add_all(set, [&](std::size_t i) { return ascending[i]; })) {
+    if (set == nullptr || !add_objects(set, objects, n, [&](std::size_t i) { return ascending[i]; })) {
         Py_XDECREF(set);
         return nullptr;
     }
     if (static_cast<std::size_t>(reinterpret_cast<PySetObject*>(set)->mask) >= largest) return set;
     Py_DECREF(set);
-    return in_order();
+    return nullptr;
+}
+
+// The set CPython builds by adding objects[positions[i]] in order of i:
+// made in ascending order where that is the same set (see ascending_set).
+template <class Index>
+PyObject* set_from(PyObject* const* objects, std::span<const Index> positions) {
+    PyObject* set = ascending_set(objects, positions);
+    if (set != nullptr || PyErr_Occurred()) return set;
+    set = PySet_New(nullptr);
+    if (set != nullptr && !add_objects(set, objects, positions.size(), [&](std::size_t i) { return positions[i]; })) {
+        Py_CLEAR(set);
+    }
+    return set;
 }
 
 }  // namespace fennel::py

@@ -14,6 +14,7 @@ import networkx as nx
 from networkx.algorithms.components import connected as _nx_connected
 from networkx.algorithms.components import weakly_connected as _nx_weakly
 
+from .. import _core
 from .checks import NX_VERSION, absent, argument_rule
 from .serve import BFS_DOCS, EXACT, WORK_BFS, WORK_COMPONENTS, WORK_DIRECTED, served
 from .shared import RowIterator, changed, first_step, no_gc_pauses, reached, reached_set, watch
@@ -43,13 +44,22 @@ def _parts(fg, method, sets=False):
         return getattr(fg.core, method)(**kwargs)
 
 
+def _small_ints(fg):
+    """Whether G's nodes are all ints from 0 to 4n, whose large component sets are
+    decided by their members alone (kept with the converted graph)."""
+    found = fg.__dict__.get("_small_ints")
+    if found is None:
+        found = fg.__dict__["_small_ints"] = _core._small_ints(fg.node_tuple)
+    return found
+
+
 def _component_sets(networkx, fg, watched, weak):
     """connected_components or weakly_connected_components: one search per
     component, made when that component is asked for."""
     if changed(watched):
         yield from networkx.orig_func(fg.source)
         return
-    cursor = fg.core.component_cursor(weak, nodes=fg.node_tuple, watch=watched)
+    cursor = fg.core.component_cursor(weak, nodes=fg.node_tuple, watch=watched, members=_small_ints(fg))
     yield from cursor
     if not cursor.changed():
         return
