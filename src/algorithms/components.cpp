@@ -40,6 +40,18 @@ std::span<const Node> ComponentCursor::next() {
     return {order_.data() + begin, done_ - begin};
 }
 
+void ComponentCursor::expand(std::size_t lo, std::size_t hi) {
+    const Count n = out_.node_count();
+    for (std::size_t read = lo; read < hi && done_ < n; ++read) {
+        prefetch_rows_ahead(out_, back_, order_.data(), read, hi);
+        for_each_neighbour(out_, back_, order_[read], [&](Node w) {
+            if (seen_[w]) return;
+            seen_[w] = 1;
+            order_[done_++] = w;
+        });
+    }
+}
+
 Result<std::span<const Node>> ComponentCursor::next_on_pool() {
     const Count n = out_.node_count();
     while (next_start_ < n && seen_[next_start_]) ++next_start_;
@@ -63,14 +75,7 @@ Result<std::span<const Node>> ComponentCursor::next_on_pool() {
             }
             done_ = grown.value();
         } else {
-            for (std::size_t read = lo; read < hi && done_ < n; ++read) {
-                prefetch_rows_ahead(out_, back_, order_.data(), read, hi);
-                for_each_neighbour(out_, back_, order_[read], [&](Node w) {
-                    if (seen_[w]) return;
-                    seen_[w] = 1;
-                    order_[done_++] = w;
-                });
-            }
+            expand(lo, hi);
         }
         lo = hi;
     }
@@ -116,14 +121,7 @@ std::span<const Node> ComponentCursor::next_members() {
             sweep = 14.0 * static_cast<double>(frontier_slots) > slots_per_node * static_cast<double>(n - done_);
         }
         if (!sweep) {
-            for (std::size_t read = lo; read < hi && done_ < n; ++read) {
-                prefetch_rows_ahead(out_, back_, order_.data(), read, hi);
-                for_each_neighbour(out_, back_, order_[read], [&](Node w) {
-                    if (seen_[w]) return;
-                    seen_[w] = 1;
-                    order_[done_++] = w;
-                });
-            }
+            expand(lo, hi);
         } else {
             // Every unreached node with a reached neighbour joins (a node
             // joining makes the later ones it touches join in the same

@@ -48,6 +48,10 @@ public:
     std::size_t expanded() const { return done_; }
 
 private:
+    // Appends the unseen neighbours of order_[lo, hi) in NetworkX's order
+    // (until every node is seen).
+    void expand(std::size_t lo, std::size_t hi);
+
     const Csr& out_;
     const Csr* back_;
     std::vector<std::uint8_t> seen_;
