@@ -245,8 +245,9 @@ PyObject* add_digraph_edges(DictRef succ, DictRef pred, DictRef node, ListRef us
         if (!row) return nullptr;
         PyRef data;
         if (PyDict_CheckExact(row.get())) {
-            data = PyRef::new_ref(PyDict_GetItemWithError(row.get(), v.get()));
-            if (!data && PyErr_Occurred()) return nullptr;
+            PyObject* found = nullptr;
+            if (PyDict_GetItemRef(row.get(), v.get(), &found) < 0) return nullptr;
+            data = PyRef::steal(found);
         } else {
             PyRef fresh = PyRef::steal(PyDict_New());
             data = PyRef::steal(fresh ? PyObject_CallMethod(row.get(), "get", "OO", v.get(), fresh.get()) : nullptr);
