@@ -40,8 +40,20 @@ std::span<const Node> ComponentCursor::next() {
     return {order_.data() + begin, done_ - begin};
 }
 
-void ComponentCursor::expand(std::size_t lo, std::size_t hi) {
+Status ComponentCursor::expand(std::size_t lo, std::size_t hi) {
     const Count n = out_.node_count();
+    if (LevelExpander::parallel(hi - lo)) {
+        if (!expander_) expander_ = std::make_unique<LevelExpander>(n);
+        auto grown = expander_->expand(
+            out_, back_, order_.data(), lo, hi, [&](Node w) { return seen_[w] == 0; },
+            [&](std::size_t, Node w, Node) { seen_[w] = 1; });
+        if (!grown.ok()) {
+            next_start_ = static_cast<Node>(n);
+            return grown.error();
+        }
+        done_ = grown.value();
+        return {};
+    }
     for (std::size_t read = lo; read < hi && done_ < n; ++read) {
         prefetch_rows_ahead(out_, back_, order_.data(), read, hi);
         for_each_neighbour(out_, back_, order_[read], [&](Node w) {
@@ -50,6 +62,7 @@ void ComponentCursor::expand(std::size_t lo, std::size_t hi) {
             order_[done_++] = w;
         });
     }
+    return {};
 }
 
 Result<std::span<const Node>> ComponentCursor::next_on_pool() {
@@ -64,19 +77,7 @@ Result<std::span<const Node>> ComponentCursor::next_on_pool() {
     // after the whole previous one.
     for (std::size_t lo = begin; lo < done_ && done_ < n;) {
         const std::size_t hi = done_;
-        if (LevelExpander::parallel(hi - lo)) {
-            if (!expander_) expander_ = std::make_unique<LevelExpander>(n);
-            auto grown = expander_->expand(
-                out_, back_, order_.data(), lo, hi, [&](Node w) { return seen_[w] == 0; },
-                [&](std::size_t, Node w, Node) { seen_[w] = 1; });
-            if (!grown.ok()) {
-                next_start_ = static_cast<Node>(n);
-                return grown.error();
-            }
-            done_ = grown.value();
-        } else {
-            expand(lo, hi);
-        }
+        if (Status st = expand(lo, hi); !st.ok()) return st.error();
         lo = hi;
     }
     return std::span<const Node>{order_.data() + begin, done_ - begin};
@@ -91,10 +92,10 @@ Slot degree(const Csr& out, const Csr* back, Node v) {
 
 }  // namespace
 
-std::span<const Node> ComponentCursor::next_members() {
+Result<std::span<const Node>> ComponentCursor::next_members() {
     const Count n = out_.node_count();
     while (next_start_ < n && seen_[next_start_]) ++next_start_;
-    if (next_start_ == n) return {};
+    if (next_start_ == n) return std::span<const Node>{};
     const std::size_t begin = last_begin_ = done_;
     members_ordered_ = true;
     seen_[next_start_] = 1;
@@ -121,7 +122,7 @@ std::span<const Node> ComponentCursor::next_members() {
             sweep = 14.0 * static_cast<double>(frontier_slots) > slots_per_node * static_cast<double>(n - done_);
         }
         if (!sweep) {
-            expand(lo, hi);
+            if (Status st = expand(lo, hi); !st.ok()) return st.error();
         } else {
             // Every unreached node with a reached neighbour joins (a node
             // joining makes the later ones it touches join in the same
@@ -151,7 +152,7 @@ std::span<const Node> ComponentCursor::next_members() {
         }
         lo = hi;
     }
-    return {order_.data() + begin, done_ - begin};
+    return std::span<const Node>{order_.data() + begin, done_ - begin};
 }
 
 std::span<const Node> ComponentCursor::rediscover() {

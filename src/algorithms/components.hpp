@@ -36,8 +36,9 @@ public:
     // of long rows a level that is a large share of the graph and of its
     // unreached rows is replaced by a sweep, in which every unreached node
     // joins once a neighbour is reached (it stops reading its row there).
-    // Whether the order is still NetworkX's is `members_ordered()`.
-    std::span<const Node> next_members();
+    // Whether the order is still NetworkX's is `members_ordered()`. Large
+    // levels go to the pool as in next_on_pool, with its failures.
+    Result<std::span<const Node>> next_members();
     bool members_ordered() const { return members_ordered_; }
     // The component next_members returned last, put in NetworkX's discovery
     // order (the order next() returns).
@@ -49,8 +50,9 @@ public:
 
 private:
     // Appends the unseen neighbours of order_[lo, hi) in NetworkX's order
-    // (until every node is seen).
-    void expand(std::size_t lo, std::size_t hi);
+    // (until every node is seen), a large level on the pool; a failure of
+    // the pool leaves the cursor spent.
+    Status expand(std::size_t lo, std::size_t hi);
 
     const Csr& out_;
     const Csr* back_;

@@ -528,8 +528,9 @@ constexpr auto COMPONENT_CURSOR = method<component_cursor>(
     "component_cursor",
     "A Cursor over the connected components as sets (weakly connected ones,\n"
     "in-rows in exact order, with `weak`), one search per component. With\n"
-    "`members` (for nodes that are mostly small ints), a large component's\n"
-    "search may give up NetworkX's order where its set does not depend on it.",
+    "`members` (meant for nodes that are ints from 0 to 4n), a large\n"
+    "component's search may give up NetworkX's order where its set does not\n"
+    "depend on it.",
     arg<bool>("weak", false), kwarg<std::optional<TupleRef>>("nodes", none), kwarg<PyObject*>("watch", none),
     kwarg<bool>("members", false));
 
